@@ -43,6 +43,15 @@ struct ServiceConfig {
     // logins leaves a core to the event loop that answers checks and chat polls.
     int hashThreads = 0;
 
+    // Where accounts, sessions and chat live: empty for the data folder's SQLite file, or a
+    // PostgreSQL address ("postgresql://user:password@host:port/database", or
+    // "postgresql:///database?host=/socket/folder") that several app servers can share.
+    QString database;
+    QString storeAddress(const QString &sqliteFile) const {
+        return database.isEmpty() ? sqliteFile : database;
+    }
+    bool sharedStore() const { return database.startsWith(QLatin1String("postgres")); }
+
     // Defaults for a missing file; nullopt with *error set for an unreadable file or a bad value.
     static std::optional<ServiceConfig> load(const QString &iniPath, QString *error);
     bool save(const QString &iniPath, QString *error) const;
